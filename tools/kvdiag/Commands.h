@@ -1,0 +1,9 @@
+#pragma once
+// The kvdiag commands. Each takes the arguments after its name and returns
+// the process exit code (0 on success).
+
+#include "WideString.h"
+
+int RunVersion(const WideStringList& args);
+int RunPack(const WideStringList& args);
+int RunUnpack(const WideStringList& args);
