@@ -6,6 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=(x86_64 i686)
 jobs=$(nproc 2>/dev/null || echo 2)
+# One build at a time on this machine: concurrent builds only fight for cores.
+exec 7>/tmp/kavrilone-build.lock
+flock 7
 for arch in "${arches[@]}"; do
   start=$SECONDS
   cmake -S "$root" -B "$root/build/$arch" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \

@@ -32,11 +32,17 @@ fi
 
 export WINE=${WINE:-/usr/lib/wine/wine64}
 export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
-export WINEPREFIX=$build/wine/prefix
+# KV_WINE_DIR puts the prefix elsewhere, so that two sessions can run at
+# once; one prefix serves one session at a time (the lock below).
+wine_dir=${KV_WINE_DIR:-$build/wine}
+mkdir -p "$wine_dir"
+exec 8>"$wine_dir/.lock"
+flock 8
+export WINEPREFIX=$wine_dir/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The prefix's user folders point into HOME: keep them inside the build tree.
-export HOME=$build/wine/home
+export HOME=$wine_dir/home
 export KV_SESSION_TOKEN=kv$$-$RANDOM$RANDOM
 export KV_ROOT=$root
 mkdir -p "$HOME"
@@ -67,7 +73,7 @@ cleanup() {
 trap cleanup EXIT
 
 if [ $isolated -eq 1 ] || [ -z "${DISPLAY:-}" ]; then
-  exec 9< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x1024x24 2>"$build/wine/xvfb.log")
+  exec 9< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x1024x24 2>"$wine_dir/xvfb.log")
   read -r -t 20 display <&9 || { echo "wine-session: Xvfb did not start" >&2; exit 4; }
   xvfb_pid=$!
   export DISPLAY=:$display
@@ -98,7 +104,7 @@ if [ ! -f "$WINEPREFIX/.kv-ready" ]; then
   start=$SECONDS
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  "$WINE" wineboot -i >"$build/wine/wineboot.log" 2>&1
+  "$WINE" wineboot -i >"$wine_dir/wineboot.log" 2>&1
   "$WINESERVER" -w
   for font in tahoma.ttf tahomabd.ttf ms_sans_serif.ttf; do
     cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
@@ -122,7 +128,7 @@ fi
 "$WINESERVER" -p
 # The first process starts Wine's services; later ones then start in ~50 ms.
 # Output goes to a file: a pipe inherited by the services would never close.
-"$WINE" cmd /c exit >"$build/wine/prime.log" 2>&1 || true
+"$WINE" cmd /c exit >"$wine_dir/prime.log" 2>&1 || true
 
 status=0
 "$@" || status=$?
