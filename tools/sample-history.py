@@ -11,7 +11,7 @@ def main():
     alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
     out = ['<?xml version="1.0" encoding="UTF-8"?>\n<Preference><Connections>']
     for i in range(count):
-        password = "".join(rng.choice(alphabet) for _ in range(64))
+        password = "".join(rng.choice(alphabet) for _ in range(96))
         line = ('<Connection Name="DVR-%04d" Host="192.168.%d.%d" Port="%d" User="%s" Password="%s=="'
                 % (i, rng.randrange(256), rng.randrange(256), 80 + rng.randrange(9000),
                    rng.choice(["admin", "operator", "guest", "viewer"]), password))

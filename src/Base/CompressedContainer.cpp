@@ -28,7 +28,7 @@ void WriteUInt32(ByteBuffer& buffer, uint32_t value)
 
 } // namespace
 
-bool EncodeCompressed(const ByteBuffer& source, ByteBuffer& container)
+bool EncodeCompressed(const ByteBuffer& source, ByteBuffer& container, EncoderWindow window)
 {
     const int32_t length = source.Length();
     // The stream must fit in a block as large as the input.
@@ -38,8 +38,9 @@ bool EncodeCompressed(const ByteBuffer& source, ByteBuffer& container)
     size_t streamLength = static_cast<size_t>(length);
     uint8_t properties[10] = {};
     size_t propertiesSize = sizeof(properties);
-    if (LzmaCompressSized(stream.get(), &streamLength, source.Data(), length, properties, &propertiesSize,
-                          kContainerEncoderSettings) != 0)
+    const auto compress = window == EncoderWindow::SizedToInput ? LzmaCompressSized : LzmaCompress;
+    if (compress(stream.get(), &streamLength, source.Data(), length, properties, &propertiesSize,
+                 kContainerEncoderSettings) != 0)
         return false;
 
     container.Reserve(static_cast<int32_t>(kHeaderSize + propertiesSize + streamLength));
@@ -51,10 +52,10 @@ bool EncodeCompressed(const ByteBuffer& source, ByteBuffer& container)
     return true;
 }
 
-bool WriteCompressedFile(const ByteBuffer& source, const WideString& path)
+bool WriteCompressedFile(const ByteBuffer& source, const WideString& path, EncoderWindow window)
 {
     ByteBuffer container;
-    if (!EncodeCompressed(source, container))
+    if (!EncodeCompressed(source, container, window))
         return false;
     return ReplaceWholeFile(path, container.Length(), container.Data());
 }

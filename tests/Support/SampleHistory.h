@@ -21,7 +21,7 @@ inline std::string MakeSampleHistory(int records)
     char line[512];
     for (int i = 0; i < records; ++i) {
         std::string password;
-        for (int k = 0; k < 64; ++k)
+        for (int k = 0; k < 96; ++k)
             password += kBase64[next() % 64];
         snprintf(line, sizeof(line),
                  "<Connection Name=\"DVR-%04d\" Host=\"192.168.%u.%u\" Port=\"%u\" User=\"%s\" Password=\"%s==\"",
