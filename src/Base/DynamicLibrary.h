@@ -23,12 +23,14 @@ public:
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
-    // Loads by full path only, so that no other folder on the search path
-    // can supply the DLL.
+    // Give a full path: the DLL's own folder then comes first when its
+    // dependencies are looked for, and no folder on the search path can
+    // supply the DLL itself.
     bool Load(const wchar_t* path)
     {
         Free();
-        module_ = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        const bool full = path && path[0] && (path[1] == L':' || (path[0] == L'\\' && path[1] == L'\\'));
+        module_ = LoadLibraryExW(path, nullptr, full ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
         return module_ != nullptr;
     }
 
