@@ -119,7 +119,10 @@ ComPtr<IXMLDOMDocument> CreateParserDocument()
     // A load must be complete when the call returns.
     if (FAILED(document->put_async(VARIANT_FALSE)))
         return {};
-    document->put_preserveWhiteSpace(VARIANT_FALSE);
+    // Whitespace-only text is dropped by the conversion instead of the
+    // parser: with preservation off, Wine's MSXML also drops a run of blanks
+    // that comes before a non-ASCII character, so " 次)" would lose its space.
+    document->put_preserveWhiteSpace(VARIANT_TRUE);
     document->put_resolveExternals(VARIANT_FALSE);
     document->put_validateOnParse(VARIANT_FALSE);
     ComPtr<IXMLDOMDocument2> document2;
@@ -259,6 +262,15 @@ bool FindDefaultDeclaration(IXMLDOMNode* element, WideString& uriOut)
 
 // ---- parser document to tree ----
 
+bool IsWhiteSpaceOnly(const WideString& text)
+{
+    for (const wchar_t* c = text.Text(); *c; ++c) {
+        if (!IsMarkupSpace(*c))
+            return false;
+    }
+    return true;
+}
+
 template <class T>
 bool Query(IUnknown* object, REFIID iid, ComPtr<T>& out)
 {
@@ -319,7 +331,9 @@ private:
             WideString value;
             if (!ReadNodeText(node, value))
                 return false;
-            parent->Add(new XText(value));
+            // Indentation between elements is no content.
+            if (!IsWhiteSpaceOnly(value))
+                parent->Add(new XText(value));
             return true;
         }
         // Comments and the like create nothing; their content, if any,

@@ -240,7 +240,7 @@ TEST_F(XDocumentTest, TextCDataAndOtherNodes)
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- a comment --><?other instruction?>"
         "<Text><Text ID=\"ID_ERR_RETRY_1\">( </Text><Text ID=\"ID_ERR_RETRY_2\"> attempts remaining)</Text>"
         "<Data><![CDATA[\xEF\xBB\xBF<raw> & ]]></Data><Mixed>a&lt;&amp;&#x65E5;&#x1F600;</Mixed>"
-        "<Split>a<!-- gone --><?pi x?>b</Split></Text>";
+        "<Split>a<!-- gone --><?pi x?>b</Split>\r\n\t<Blanks> \xE6\xAC\xA1) </Blanks><Empty> \n </Empty></Text>";
     XDocument document;
     ASSERT_TRUE(LoadBytes(document, text));
     ASSERT_EQ(1u, document.Children().size());
@@ -257,6 +257,8 @@ TEST_F(XDocumentTest, TextCDataAndOtherNodes)
     EXPECT_TRUE(data->Value().IsEmpty());
 
     EXPECT_STREQ(L"a<&\x65E5\xD83D\xDE00", root->Element(L"Mixed")->Value().Text());
+    EXPECT_STREQ(L" \x6B21) ", root->Element(L"Blanks")->Value().Text()) << "blanks before other scripts too";
+    EXPECT_TRUE(root->Element(L"Empty")->Children().empty()) << "white space alone is no text";
 
     // A comment or instruction inside text leaves two text nodes, which
     // come back as one once written.
