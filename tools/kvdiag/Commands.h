@@ -7,3 +7,5 @@
 int RunVersion(const WideStringList& args);
 int RunPack(const WideStringList& args);
 int RunUnpack(const WideStringList& args);
+int RunXml(const WideStringList& args);
+int RunText(const WideStringList& args);

@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {L"version", RunVersion, L"version [program-path]"},
     {L"pack", RunPack, L"pack <xml-file> <container-file>"},
     {L"unpack", RunUnpack, L"unpack <container-file> <out-file>"},
+    {L"xml", RunXml, L"xml <in-file> <out-file>"},
+    {L"text", RunText, L"text <language> <ID> [--locale NAME]"},
 };
 
 int Usage()
