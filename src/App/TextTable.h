@@ -10,11 +10,10 @@
 // Concurrency: the main thread, the launcher's worker thread and the status
 // screen call GetText at once, possibly for different languages. One lock
 // covers both the replacement and the lookup, so no call ever reads a table
-// that another call is replacing. A lookup is a scan of about forty pairs and
-// a reload parses a 2 KB document, so the lock is held only briefly; one
-// table per language would avoid the reloads, but callers rely on a change
-// of language reloading the table (it is how a module's language switch
-// takes effect), so the single table stays.
+// that another call is replacing. This keeps the single table and its
+// reload-on-change behaviour exactly; the lock is held for a scan of about
+// forty pairs, or for a reload (a 2 KB document, about half a millisecond),
+// which happens only when the language changes.
 //
 // Loading parses XML with MSXML: callers' threads have initialised COM.
 

@@ -4,6 +4,7 @@
 
 #include <unknwn.h>
 
+#include <cstddef>
 #include <utility>
 
 template <class T>
@@ -11,14 +12,6 @@ class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
-    // Adopts a reference the caller already owns (a creation or
-    // QueryInterface result); does not AddRef.
-    static ComPtr Adopt(T* pointer)
-    {
-        ComPtr result;
-        result.pointer_ = pointer;
-        return result;
-    }
     ComPtr(const ComPtr& other) : pointer_(other.pointer_)
     {
         if (pointer_)
