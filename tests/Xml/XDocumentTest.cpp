@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "ComApartment.h"
 #include "FileIo.h"
@@ -134,6 +135,17 @@ TEST_F(XDocumentTest, DefaultNamespaceBecomesTheNameAndAnXmlnsAttribute)
         declarations += attribute->Name().LocalName().Equals(L"xmlns") ? 1 : 0;
     EXPECT_EQ(1u, declarations) << saved;
     ExpectRoundTrip(document, RestatedDefaults::Allowed);
+
+    // A child that undeclares the default namespace is in no namespace and
+    // keeps its empty declaration.
+    XDocument undeclared;
+    ASSERT_TRUE(LoadBytes(undeclared, "<a xmlns=\"urn:a\"><b xmlns=\"\"><c/></b></a>"));
+    XElement* b = undeclared.Root()->Element(L"b");
+    ASSERT_NE(nullptr, b);
+    ASSERT_NE(nullptr, b->Attribute(L"xmlns"));
+    EXPECT_TRUE(b->Attribute(L"xmlns")->Value().IsEmpty());
+    ASSERT_NE(nullptr, b->Element(L"c"));
+    ExpectRoundTrip(undeclared, RestatedDefaults::Allowed);
 }
 
 TEST_F(XDocumentTest, ElementsWithDeclarationsOnlyKeepThemAll)
@@ -432,4 +444,21 @@ TEST_F(XDocumentTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
     EXPECT_FALSE(LoadBytes(huge, nested(10u * 1024 * 1024 / 7)));
     EXPECT_TRUE(huge.Children().empty());
     EXPECT_LT(GetTickCount64() - start, 20000u);
+}
+
+TEST(XDocumentWithoutComTest, FailsCleanlyOnAThreadWithoutCom)
+{
+    bool loaded = true;
+    bool saved = true;
+    std::thread worker([&] {
+        XDocument document;
+        loaded = LoadBytes(document, "<a/>");
+        XDocument built;
+        built.Add(new XElement(L"a"));
+        ByteBuffer buffer;
+        saved = built.SaveBuffer(buffer);
+    });
+    worker.join();
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(saved);
 }
