@@ -72,7 +72,6 @@ public:
         VariantClear(&value_);
         return &value_;
     }
-    const VARIANT& Get() const { return value_; }
     // The value as text when it is text or null; false otherwise.
     bool ToText(WideString& textOut) const
     {
