@@ -55,6 +55,18 @@ void ByteBuffer::Grow(int64_t needed)
     capacity_ = static_cast<int32_t>(newCapacity);
 }
 
+void ByteBuffer::EnsureCapacity(int32_t capacity)
+{
+    if (capacity <= capacity_)
+        return;
+    uint8_t* block = AllocateZeroed(capacity);
+    if (data_)
+        memcpy(block, data_, length_);
+    delete[] data_;
+    data_ = block;
+    capacity_ = capacity;
+}
+
 int32_t ByteBuffer::Write(const void* source, int32_t count)
 {
     if (count <= 0)

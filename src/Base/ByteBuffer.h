@@ -18,6 +18,10 @@ public:
     void Reserve(int32_t size);
     // Zero-fills the whole block; length and position 0; capacity stays.
     void Reset();
+    // Grows the block to at least capacity bytes, keeping the bytes, length
+    // and position; never shrinks. Lets a writer that appends many pieces of
+    // unknown total size grow geometrically instead of by kibibytes.
+    void EnsureCapacity(int32_t capacity);
     // Writes count bytes at the position, growing the block when needed.
     // Returns count (0 for a negative count).
     int32_t Write(const void* source, int32_t count);

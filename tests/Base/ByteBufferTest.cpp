@@ -102,6 +102,27 @@ TEST(ByteBufferTest, ResetKeepsCapacityAndReserveStartsEmpty)
     EXPECT_EQ(5000, reserved.Capacity());
 }
 
+TEST(ByteBufferTest, EnsureCapacityKeepsBytesAndNeverShrinks)
+{
+    ByteBuffer buffer;
+    buffer.Write("0123456789", 10);
+    buffer.Seek(4, 0);
+    buffer.EnsureCapacity(100000);
+    EXPECT_EQ(100000, buffer.Capacity());
+    EXPECT_EQ(10, buffer.Length());
+    EXPECT_EQ(4, buffer.Position());
+    EXPECT_EQ(0, memcmp(buffer.Data(), "0123456789", 10));
+    EXPECT_EQ(0, buffer.Data()[10]);
+    buffer.EnsureCapacity(50);
+    EXPECT_EQ(100000, buffer.Capacity());
+    // Writes within the capacity do not grow it.
+    std::vector<char> bytes(99990, 'z');
+    buffer.Seek(0, 2);
+    buffer.Write(bytes.data(), 99990);
+    EXPECT_EQ(100000, buffer.Capacity());
+    EXPECT_EQ(100000, buffer.Length());
+}
+
 TEST(ByteBlockTest, HoldsBytesWithTwoZeroTerminators)
 {
     ByteBlock block;
