@@ -4,7 +4,9 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <vector>
 
+#include "Handle.h"
 #include "Md5Digest.h"
 
 namespace Tesmar::Kavrilone {
@@ -75,14 +77,47 @@ WideString ModuleCacheName(const ManifestFile& file)
     return IsPlainFileName(cacheName) ? cacheName : WideString();
 }
 
+namespace {
+
+bool DigestMatches(Md5Digest& digest, const WideString& expected)
+{
+    const WideString hex = digest.FinishHex();
+    return !hex.IsEmpty() && hex.EqualsNoCase(expected);
+}
+
+} // namespace
+
 bool PassesModuleCheck(const uint8_t* bytes, int32_t count, const ManifestFile& file)
+{
+    if (!file.md5 || (file.size > 0 && count != file.size))
+        return false;
+    Md5Digest digest;
+    return digest.Update(bytes, count) && DigestMatches(digest, *file.md5);
+}
+
+bool PassesModuleCheck(const WideString& path, const ManifestFile& file)
 {
     if (!file.md5)
         return false;
-    if (file.size > 0 && count != file.size)
+    UniqueHandle handle(CreateFileW(path.Text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER size;
+    if (!handle || !GetFileSizeEx(handle.Get(), &size) || size.QuadPart > 0x7FFFFFFF
+        || (file.size > 0 && size.QuadPart != file.size))
         return false;
-    const WideString digest = Md5Digest::Hex(bytes, count);
-    return !digest.IsEmpty() && digest.EqualsNoCase(*file.md5);
+    constexpr DWORD kPiece = 1 << 20;
+    std::vector<uint8_t> piece(kPiece);
+    Md5Digest digest;
+    LONGLONG left = size.QuadPart;
+    while (left > 0) {
+        DWORD read = 0;
+        if (!ReadFile(handle.Get(), piece.data(), kPiece, &read, nullptr) || read == 0)
+            return false;
+        if (!digest.Update(piece.data(), static_cast<int32_t>(read)))
+            return false;
+        left -= read;
+    }
+    return DigestMatches(digest, *file.md5);
 }
 
 } // namespace Tesmar::Kavrilone

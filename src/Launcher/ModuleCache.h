@@ -33,4 +33,9 @@ WideString ModuleCacheName(const ManifestFile& file);
 // equals Size.
 bool PassesModuleCheck(const uint8_t* bytes, int32_t count, const ManifestFile& file);
 
+// The same check on a file, read in pieces: a cached module is hashed on
+// every attempt, so it is not first copied whole into memory. False when
+// the file cannot be read.
+bool PassesModuleCheck(const WideString& path, const ManifestFile& file);
+
 } // namespace Tesmar::Kavrilone

@@ -97,9 +97,21 @@ int Robot::EffectivePort() const
 
 bool Robot::FetchFromRecorder(const WideString& path, ByteBuffer& body, bool& connected, bool& authorised)
 {
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
     HttpClient client(&cancel_);
-    return client.Fetch(EffectiveHost(), EffectivePort(), path, user_.ToLower(), password_, body, connected,
-                        authorised);
+    const bool fetched = client.Fetch(EffectiveHost(), EffectivePort(), path, user_.ToLower(), password_, body,
+                                      connected, authorised);
+    QueryPerformanceCounter(&end);
+    exchangeTicks_ += end.QuadPart - start.QuadPart;
+    return fetched;
+}
+
+double Robot::ExchangeMilliseconds() const
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return exchangeTicks_ * 1000.0 / frequency.QuadPart;
 }
 
 void Robot::ReportError(LaunchError& error)
@@ -232,9 +244,7 @@ DynamicLibrary Robot::LoadCachedOrDownloaded(const ManifestFile& file, int32_t& 
         return library;
     }
 
-    ByteBlock cached;
-    if (ReadWholeFile(path, cached) && PassesModuleCheck(cached.Bytes(), cached.Length(), file)
-        && library.Load(path.Text())) {
+    if (PassesModuleCheck(path, file) && library.Load(path.Text())) {
         entry = *file.entry;
         return library;
     }
@@ -271,6 +281,7 @@ bool Robot::RunModule(DynamicLibrary& library)
     module->Show(IsShown());
 
     const int32_t result = module->Run(&param_, &callback_, Owner());
+    lastRunResult_ = result;
     if (result == 6) {
         LaunchError error(LaunchNoPermission);
         ReportError(error);

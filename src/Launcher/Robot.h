@@ -108,6 +108,12 @@ public:
     const Manifest& LastManifest() const { return manifest_; }
     WideString ModuleLanguage() const;
     WideString RecorderName() const;
+    // Time spent in HTTP exchanges with the recorder since construction, in
+    // milliseconds (what the network costs of an attempt, apart from the
+    // launcher's own work).
+    double ExchangeMilliseconds() const;
+    // What the last module's Run returned; -1 before any run.
+    int32_t LastRunResult() const { return lastRunResult_; }
 
     // The two interfaces a running module is given.
     TesmarRobotParam* ModuleParamInterface() { return &param_; }
@@ -186,6 +192,8 @@ private:
     TesmarRobot* module_ = nullptr;
     CancelSignal cancel_;
     std::unique_ptr<TunnelAgent> tunnel_;
+    int32_t lastRunResult_ = -1;
+    int64_t exchangeTicks_ = 0;
     WideString tunnelKitPath_;
 };
 

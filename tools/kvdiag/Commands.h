@@ -9,3 +9,7 @@ int RunPack(const WideStringList& args);
 int RunUnpack(const WideStringList& args);
 int RunXml(const WideStringList& args);
 int RunText(const WideStringList& args);
+int RunFetch(const WideStringList& args);
+int RunBrief(const WideStringList& args);
+int RunManifest(const WideStringList& args);
+int RunAttempt(const WideStringList& args);

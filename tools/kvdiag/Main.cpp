@@ -23,6 +23,10 @@ const Command kCommands[] = {
     {L"unpack", RunUnpack, L"unpack <container-file> <out-file>"},
     {L"xml", RunXml, L"xml <in-file> <out-file>"},
     {L"text", RunText, L"text <language> <ID> [--locale NAME]"},
+    {L"fetch", RunFetch, L"fetch <host> <port> <path> [--user U --password P] [--wait MICROSECONDS] [--out FILE]"},
+    {L"brief", RunBrief, L"brief <host> <port>"},
+    {L"manifest", RunManifest, L"manifest <host> <port> <user> <password>"},
+    {L"attempt", RunAttempt, L"attempt <host> <port> <user> <password> [--module PATH] [--package TEXT] [--seconds N]"},
 };
 
 int Usage()
