@@ -274,10 +274,7 @@ bool Robot::RunModule(DynamicLibrary& library)
         ReportError(error);
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(moduleMutex_);
-        module_ = module;
-    }
+    module_.store(module);
     module->Show(IsShown());
 
     const int32_t result = module->Run(&param_, &callback_, Owner());
@@ -299,7 +296,7 @@ bool Robot::RunModule(DynamicLibrary& library)
     // released module.
     {
         std::lock_guard<std::mutex> lock(moduleMutex_);
-        module_ = nullptr;
+        module_.store(nullptr);
     }
     module->Release();
     return result == 0;
@@ -311,12 +308,10 @@ void Robot::OnModuleReady(const wchar_t* language)
         std::lock_guard<std::mutex> lock(reportedMutex_);
         moduleLanguage_ = language;
     }
-    // The module calls this while its Run blocks, so it stays alive here.
-    TesmarRobot* module;
-    {
-        std::lock_guard<std::mutex> lock(moduleMutex_);
-        module = module_;
-    }
+    // The module calls this while its Run blocks, so it stays alive here;
+    // no lock is taken, so a forwarded call that waits on the module's own
+    // thread cannot block this one.
+    TesmarRobot* module = module_.load();
     uint8_t answer[kModuleAnswerCapacity];
     int32_t length = 0;
     const WideString name = AskModule(module, L"GetHostName", answer, length)

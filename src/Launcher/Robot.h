@@ -92,8 +92,8 @@ public:
     void ForwardToModule(Operation operation)
     {
         std::lock_guard<std::mutex> lock(moduleMutex_);
-        if (module_)
-            operation(module_);
+        if (TesmarRobot* module = module_.load())
+            operation(module);
     }
 
     // Asks whether host:port is a recorder and for its name (anonymous
@@ -188,8 +188,10 @@ private:
 
     ModuleParam param_{*this};
     ModuleCallback callback_{*this};
+    // Written by the worker around each run; the mutex keeps a forwarded
+    // call and the release of the module apart.
     std::mutex moduleMutex_;
-    TesmarRobot* module_ = nullptr;
+    std::atomic<TesmarRobot*> module_{nullptr};
     CancelSignal cancel_;
     std::unique_ptr<TunnelAgent> tunnel_;
     int32_t lastRunResult_ = -1;
