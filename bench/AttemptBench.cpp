@@ -132,7 +132,7 @@ int wmain(int argc, wchar_t** argv)
     }
 
     RecorderSim recorder({L"--user", L"admin:1234", L"--modules",
-                          std::wstring(WideString(RecorderSim::UnixPath(served).c_str()).Text())});
+                          RecorderSim::Widen(RecorderSim::UnixPath(served))});
     if (!recorder.IsRunning()) {
         fprintf(stderr, "AttemptBench: %s\n", recorder.StartError().c_str());
         return 1;

@@ -4,8 +4,6 @@
 
 #include <cwchar>
 
-namespace {
-
 std::string ToUtf8(const std::wstring& text)
 {
     if (text.empty())
@@ -16,8 +14,6 @@ std::string ToUtf8(const std::wstring& text)
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr, nullptr);
     return utf8;
 }
-
-} // namespace
 
 PackageOptions PackageOptions::Parse(const std::wstring& text)
 {

@@ -24,3 +24,5 @@ struct PackageOptions {
 
     static PackageOptions Parse(const std::wstring& text);
 };
+
+std::string ToUtf8(const std::wstring& text);

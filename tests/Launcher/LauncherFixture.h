@@ -124,8 +124,8 @@ protected:
     {
         if (!sim_) {
             std::vector<std::wstring> arguments = {L"--user", L"admin:1234", L"--modules",
-                                                   Widen(RecorderSim::UnixPath(served_.Path().Text())),
-                                                   L"--name", Widen(kRecorderName)};
+                                                   RecorderSim::Widen(RecorderSim::UnixPath(served_.Path().Text())),
+                                                   L"--name", RecorderSim::Widen(kRecorderName)};
             arguments.insert(arguments.end(), extra.begin(), extra.end());
             sim_ = std::make_unique<RecorderSim>(arguments);
             EXPECT_TRUE(sim_->IsRunning()) << sim_->StartError();
@@ -171,35 +171,13 @@ protected:
 
     size_t CachedFiles() const { return CountFiles(env_.Folder(Tesmar::Kavrilone::FolderModule)); }
 
-    static size_t CountFiles(const WideString& folder)
-    {
-        size_t count = 0;
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((std::wstring(folder.Text()) + L"\\*").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return 0;
-        do {
-            if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
-                ++count;
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-        return count;
-    }
+    static size_t CountFiles(const WideString& folder) { return TempFolder::CountEntries(folder); }
 
     static void PumpMessages()
     {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&message);
-    }
-
-    static std::wstring Widen(const std::string& utf8)
-    {
-        const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-        std::wstring wide(units > 0 ? units - 1 : 0, L'\0');
-        if (units > 1)
-            MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], units);
-        return wide;
     }
 
     static std::string FileDigest(const std::wstring& path)

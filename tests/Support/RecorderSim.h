@@ -87,6 +87,16 @@ public:
         return UnixPath(folder);
     }
 
+    // UTF-8 to UTF-16.
+    static std::wstring Widen(const std::string& utf8)
+    {
+        const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+        std::wstring wide(units > 0 ? units - 1 : 0, L'\0');
+        if (units > 1)
+            MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], units);
+        return wide;
+    }
+
     // The Unix path of a Windows path, through Wine's own mapping.
     static std::string UnixPath(const std::wstring& windowsPath)
     {
@@ -216,15 +226,6 @@ private:
             }
         }
         return escaped;
-    }
-
-    static std::wstring Widen(const std::string& utf8)
-    {
-        const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-        std::wstring wide(units > 0 ? units - 1 : 0, L'\0');
-        if (units > 1)
-            MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], units);
-        return wide;
     }
 
     // Quoted for the Windows command line (which Wine splits into the Linux argv).

@@ -31,11 +31,14 @@ public:
     }
 
     // Entries directly inside the folder, files and folders alike.
-    size_t CountFiles() const
+    size_t CountFiles() const { return CountEntries(path_); }
+
+    // Entries directly inside any folder.
+    static size_t CountEntries(const WideString& folder)
     {
         size_t count = 0;
         WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((std::wstring(path_.Text()) + L"\\*").c_str(), &data);
+        HANDLE find = FindFirstFileW((std::wstring(folder.Text()) + L"\\*").c_str(), &data);
         if (find == INVALID_HANDLE_VALUE)
             return 0;
         do {
