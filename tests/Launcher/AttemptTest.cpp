@@ -309,7 +309,42 @@ struct AbandonLater {
     }
 };
 
+struct DriveModuleLater {
+    Robot* robot;
+    static unsigned __stdcall Run(void* self)
+    {
+        Robot* robot = static_cast<DriveModuleLater*>(self)->robot;
+        Sleep(300);
+        robot->ForwardToModule([](TesmarRobot* module) { module->Show(false); });
+        robot->ForwardToModule([](TesmarRobot* module) { module->OnSize(); });
+        robot->ForwardToModule([](TesmarRobot* module) { module->Show(true); });
+        robot->ForwardToModule([](TesmarRobot* module) { module->Quit(); });
+        return 0;
+    }
+};
+
 } // namespace
+
+// A module that runs until told: Show, OnSize and Quit come from another
+// thread while Run blocks, as they do from the main window.
+TEST_F(LauncherTest, ModuleQuitsWhenToldFromAnotherThread)
+{
+    RecorderSim& recorder = Recorder();
+    TestRobot robot(&env_, nullptr);
+    robot.Setup(WideString(L"127.0.0.1"), recorder.Port(), WideString(L"admin"), WideString(L"1234"), std::nullopt,
+                WideString(L"name=Lobby"));
+    DriveModuleLater drive{&robot};
+    UniqueHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &DriveModuleLater::Run, &drive, 0, nullptr)));
+    const DWORD start = GetTickCount();
+    DynamicLibrary library;
+    EXPECT_TRUE(robot.Attempt(library));
+    const DWORD elapsed = GetTickCount() - start;
+    WaitForSingleObject(thread.Get(), INFINITE);
+    EXPECT_GE(elapsed, 250u);
+    EXPECT_LT(elapsed, 5000u);
+    EXPECT_EQ(0, robot.LastRunResult());
+    EXPECT_STREQ(L"Lobby", robot.RecorderName().Text());
+}
 
 // A silent recorder must not keep the launcher from stopping; an exchange
 // abandoned on purpose is not reported to the user.
