@@ -17,6 +17,7 @@ void ResponseBody::ReserveDeclared(int32_t length)
 {
     if (length <= 0)
         return;
+    declaredEnd_ = static_cast<int64_t>(buffer_.Length()) + length;
     int64_t wanted = static_cast<int64_t>(buffer_.Length()) + (length < kReserveCap ? length : kReserveCap);
     if (wanted > kLargest)
         wanted = kLargest;
@@ -31,11 +32,12 @@ bool ResponseBody::Append(const uint8_t* bytes, int32_t count)
     if (needed > kLargest)
         return false;
     if (needed > buffer_.Capacity()) {
-        // Half again each time: fewer copies than the kibibyte steps, and
-        // gentler than doubling in a 32-bit address space.
-        int64_t capacity = buffer_.Capacity() + buffer_.Capacity() / 2;
+        int64_t capacity = static_cast<int64_t>(buffer_.Capacity()) * 2;
         if (capacity < kSmallestGrowth)
             capacity = kSmallestGrowth;
+        // Not past the declared end while the body stays within it.
+        if (needed <= declaredEnd_ && declaredEnd_ < capacity)
+            capacity = declaredEnd_;
         if (capacity < needed)
             capacity = needed;
         if (capacity > kLargest)

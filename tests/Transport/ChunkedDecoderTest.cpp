@@ -149,6 +149,27 @@ TEST(ResponseBodyTest, DeclaredLengthIsReservedOnlyUpToTheCap)
     EXPECT_EQ(ResponseBody::kReserveCap, huge.Capacity());
 }
 
+TEST(ResponseBodyTest, GrowthPastTheReservationHeadsForTheDeclaredLength)
+{
+    struct Case {
+        int32_t declared;
+        int32_t capacityAfter;
+    };
+    const int32_t cap = ResponseBody::kReserveCap;
+    // An honest length is reached in one step; a lying one costs at most
+    // twice what arrived.
+    const Case cases[] = {{cap + cap / 4, cap + cap / 4}, {0x7FFFFFFF, 2 * cap}};
+    const std::string piece(1 << 20, 'd');
+    for (const Case& c : cases) {
+        ByteBuffer buffer;
+        ResponseBody body(buffer);
+        body.ReserveDeclared(c.declared);
+        for (int32_t sent = 0; sent <= cap; sent += static_cast<int32_t>(piece.size()))
+            ASSERT_TRUE(body.Append(reinterpret_cast<const uint8_t*>(piece.data()), static_cast<int32_t>(piece.size())));
+        EXPECT_EQ(c.capacityAfter, buffer.Capacity()) << c.declared;
+    }
+}
+
 TEST(ResponseBodyTest, AppendsAfterWhatTheBufferHeld)
 {
     ByteBuffer buffer;
