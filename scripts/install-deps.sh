@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth fonts-wine fonts-liberation
-  lzma-dev googletest iproute2 util-linux procps python3
+  lzma-dev googletest iproute2 util-linux procps python3 curl
 )
 
 missing=()
