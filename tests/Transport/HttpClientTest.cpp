@@ -336,6 +336,15 @@ TEST_F(HttpClientTest, AnonymousWaitBoundsTheAnswer)
     EXPECT_TRUE(client.FetchAnonymous(L"127.0.0.1", sim_->Port(), L"/held", response, 1000000));
     EXPECT_EQ("hello", Text(response));
     EXPECT_LT(Seconds(start), 0.5);
+
+    // A head whose body never starts: the wait bounds the body too.
+    ASSERT_TRUE(sim_->SetAnswer("/stalled", Ok("Content-Length: 5\r\n\r\n"), true));
+    ByteBuffer stalled;
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.FetchAnonymous(L"127.0.0.1", sim_->Port(), L"/stalled", stalled, 1000000));
+    EXPECT_GT(Seconds(start), 0.95);
+    EXPECT_LT(Seconds(start), 2.0);
+    EXPECT_EQ(0, stalled.Length());
 }
 
 TEST_F(HttpClientTest, SilentRecorderFailsAfterTheReceiveWait)
