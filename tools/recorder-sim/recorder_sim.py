@@ -11,6 +11,13 @@ with Basic authentication for everything but the brief: a refused login is
 answered 401 with a "Retry" field counting down the attempts left, and after
 the last one the address is locked.
 
+The manifest lists every file of the module folder under <Robot Platform=
+"Win32">, sorted by name, the first with Entry (--module-entry), all with
+Version (--module-version), Size and MD5 computed from the bytes. An optional
+manifest.json in that folder changes this: {"order": [names first],
+"files": {"name": {"Entry": 2, "Version": "2.0", "MD5": "...", ...}}}
+(attributes given there replace the computed ones, so a manifest can lie).
+
 Fault modes are chosen per path (--fault PATH=MODE):
   404 400 401 301   that status (401 without a Retry field; 301 with a
                     Location naming https and --https-port)
@@ -434,7 +441,7 @@ class Server(socketserver.ThreadingTCPServer):
 
 
 def parse_settings(argv):
-    parser = argparse.ArgumentParser(description="Stand-in recorder web server (loopback only).")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--config", help="JSON file with any of the options below (dash or camel-case keys)")
     parser.add_argument("--port", type=int, help="port on 127.0.0.1 (default: a free one)")
     parser.add_argument("--port-file", help="written with the port once the server listens")
