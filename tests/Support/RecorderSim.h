@@ -4,10 +4,13 @@
 //
 // Under Wine, CreateProcessW starts the Linux interpreter, but waiting on its
 // process handle fails, so the handle cannot tell when the server listens or
-// end it. Instead the server writes its port to a file once it listens, and
-// is stopped by a control request carrying a random token; it also ends by
-// itself when this process goes away or after a lifetime of ten minutes, so
-// a crashed test leaves nothing running.
+// end it; and the Linux process is re-parented at once, so the server cannot
+// watch its parent either. Instead the server writes its port to a file once
+// it listens, is stopped by a control request carrying a random token, and
+// this object holds a watch connection to it: when this process ends, however
+// it ends, the connection closes and the server stops. It also stops when no
+// watch arrives within 30 s and after ten minutes, so a crashed test leaves
+// nothing running.
 //
 // The repository root comes from KV_ROOT (a Unix path, set by
 // scripts/wine-session.sh), else from this executable's place in
@@ -69,6 +72,8 @@ public:
         if (port_ <= 0)
             return;
         Control("stop", "", nullptr);
+        closesocket(watch_);
+        watch_ = INVALID_SOCKET;
         for (int i = 0; i < 150 && GetFileAttributesW(portFile_.c_str()) != INVALID_FILE_ATTRIBUTES; ++i)
             Sleep(20);
         DeleteFileW(portFile_.c_str());
@@ -137,7 +142,7 @@ private:
 
         std::wstring command = L"/usr/bin/python3 "
             + Quote(Widen(RepositoryRoot() + "/tools/recorder-sim/recorder_sim.py")) + L" --port-file "
-            + Quote(Widen(name)) + L" --token " + Widen(token_) + L" --lifetime 600";
+            + Quote(Widen(name)) + L" --token " + Widen(token_) + L" --lifetime 600 --watch-within 30";
         for (const std::wstring& argument : arguments)
             command += L" " + Quote(argument);
         STARTUPINFOW startup = {};
@@ -158,6 +163,10 @@ private:
                 fclose(file);
                 if (read && port > 0) {
                     port_ = port;
+                    if (!Watch()) {
+                        startError_ = "the stand-in recorder refused the watch connection";
+                        Stop();
+                    }
                     return;
                 }
             }
@@ -166,20 +175,52 @@ private:
         startError_ = "the stand-in recorder wrote no port file within 15 s";
     }
 
+    // Opens the watch connection and waits for its answer head.
+    bool Watch()
+    {
+        watch_ = Connect();
+        if (watch_ == INVALID_SOCKET)
+            return false;
+        const std::string request = "POST /.control/" + token_ + "/watch HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
+        send(watch_, request.data(), static_cast<int>(request.size()), 0);
+        std::string head;
+        char byte;
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(watch_, &readable);
+            timeval wait = {10, 0};
+            if (select(0, &readable, nullptr, nullptr, &wait) <= 0 || recv(watch_, &byte, 1, 0) != 1)
+                return false;
+            head += byte;
+        }
+        return head.compare(0, 13, "HTTP/1.1 200 ") == 0;
+    }
+
+    SOCKET Connect() const
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (s == INVALID_SOCKET)
+            return s;
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            closesocket(s);
+            return INVALID_SOCKET;
+        }
+        return s;
+    }
+
     // One control request over a plain socket (independent of the code under test).
     bool Control(const std::string& command, const std::string& body, std::string* replyOut)
     {
         if (port_ <= 0)
             return false;
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        if (s == INVALID_SOCKET)
-            return false;
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<u_short>(port_));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        SOCKET s = Connect();
         std::string reply;
-        if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        if (s != INVALID_SOCKET) {
             const std::string request = "POST /.control/" + token_ + "/" + command
                 + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
             size_t sent = 0;
@@ -202,8 +243,8 @@ private:
                     break;
                 reply.append(piece, received);
             }
+            closesocket(s);
         }
-        closesocket(s);
         const size_t end = reply.find("\r\n\r\n");
         if (reply.compare(0, 13, "HTTP/1.1 200 ") != 0 || end == std::string::npos)
             return false;
@@ -249,6 +290,7 @@ private:
     }
 
     WinsockSession winsock_;
+    SOCKET watch_ = INVALID_SOCKET;
     std::string token_;
     std::wstring portFile_;
     std::string startError_;

@@ -32,9 +32,16 @@ Fault modes are chosen per path (--fault PATH=MODE):
 
 Lifetime: the port is written to --port-file once the server listens; the
 server stops on the control request "/.control/<token>/stop", when its parent
-process goes away, or after --lifetime seconds, whichever comes first, and
-removes the port file. Control requests (only with the --token given):
+process goes away, when a watch connection ends, when --watch-within seconds
+pass without one, or after --lifetime seconds, whichever comes first, and
+removes the port file. A program that starts the server where the parent
+cannot be seen (a Windows process under Wine, whose Linux children are
+re-parented at once) holds a watch connection open: when that program ends,
+however it ends, its socket closes and the server stops. Control requests
+(only with the --token given):
   /.control/<token>/stop
+  /.control/<token>/watch              answered at once; the server stops when
+                                       this connection closes
   /.control/<token>/answer?path=P[&hold=1]  body: raw answer bytes for P (empty:
                                        remove); hold=1 keeps the connection open after them
   /.control/<token>/fault?path=P&mode=M (no mode: remove)
@@ -101,6 +108,7 @@ class Recorder:
         self.requests = {}
         self.digests = {}
         self.stopping = threading.Event()
+        self.watched = threading.Event()
 
     # Module folder and manifest -------------------------------------------
 
@@ -269,6 +277,20 @@ class Connection(socketserver.BaseRequestHandler):
         status = 200
         if command == "stop":
             recorder.stopping.set()
+        elif command == "watch":
+            recorder.watched.set()
+            conn.sendall(header_lines(200, [("Content-Length", "0")]))
+            conn.settimeout(0.5)
+            while not recorder.stopping.is_set():
+                try:
+                    if not conn.recv(4096):
+                        break
+                except socket.timeout:
+                    continue
+                except OSError:
+                    break
+            recorder.stopping.set()
+            return
         elif command == "answer":
             with recorder.guard:
                 if body:
@@ -460,6 +482,8 @@ def parse_settings(argv):
     parser.add_argument("--https-port", type=int, help="port named by a 301's Location (default 443)")
     parser.add_argument("--trickle-interval", type=float, help="seconds between bytes in trickle mode (default 1)")
     parser.add_argument("--no-parent-watch", action="store_true", help="keep running when the parent goes away")
+    parser.add_argument("--watch-within", type=float,
+                        help="stop unless a watch connection arrives within this many seconds")
     args = parser.parse_args(argv)
 
     merged = {}
@@ -497,13 +521,16 @@ def parse_settings(argv):
     return settings, merged
 
 
-def watch(server, recorder, lifetime, parent_watch):
+def watch(server, recorder, lifetime, parent_watch, watch_within):
     parent = os.getppid()
-    deadline = time.monotonic() + lifetime
+    start = time.monotonic()
     while not recorder.stopping.wait(0.2):
-        if time.monotonic() > deadline:
+        now = time.monotonic()
+        if now > start + lifetime:
             break
         if parent_watch and os.getppid() != parent:
+            break
+        if watch_within is not None and not recorder.watched.is_set() and now > start + watch_within:
             break
     recorder.stopping.set()
     server.shutdown()
@@ -525,7 +552,7 @@ def main(argv):
         print("listening on 127.0.0.1:%d" % port, flush=True)
     watcher = threading.Thread(target=watch, daemon=True,
                                args=(server, recorder, float(merged.get("lifetime", 900)),
-                                     not merged.get("no_parent_watch")))
+                                     not merged.get("no_parent_watch"), merged.get("watch_within")))
     watcher.start()
     try:
         server.serve_forever(poll_interval=0.1)
