@@ -21,7 +21,9 @@ void WriteText(ByteBuffer& buffer, const char* text)
     buffer.Write(text, static_cast<int32_t>(strlen(text)));
 }
 
-// Reads the answer head; bytes received after it are left in rest.
+// Reads the answer head; bytes received after it are left in rest. The head
+// is read in pieces rather than a byte per call: a socket call costs much the
+// same whatever its size, and the bytes past the head start the body.
 bool ReadHead(TcpConnection& connection, std::string& head, std::string& rest)
 {
     DelimitedCollector collector("\r\n\r\n", kHeadLimit);
@@ -130,6 +132,7 @@ bool HttpClient::Exchange(const WideString& host, int port, const WideString& pa
     if (!IsSafeRequestText(path) || !IsSafeRequestText(host))
         return false;
 
+    // Closed on every path by its destructor.
     TcpConnection connection(cancel_);
     if (!connection.Connect(host, port))
         return false;

@@ -1,7 +1,10 @@
 #pragma once
 // HttpClient: one HTTP/1.1 GET against a recorder per call, over a new TCP
 // connection that is closed before the call returns. No connection reuse,
-// cookies, proxy or TLS; redirects are not followed.
+// cookies, proxy or TLS. Redirects are not followed: a recorder's 301 names
+// an https address on another port, and this client, which speaks no TLS,
+// would send the Basic credentials in the clear to a port that expects
+// encryption and get no usable answer; the exchange fails as for a 400.
 //
 // Results: true only for status 200 with the whole body read. connected is
 // true once the TCP connection was made; authorised is false until an answer
