@@ -105,7 +105,6 @@ if [ ! -f "$WINEPREFIX/.kv-ready" ]; then
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   "$WINE" wineboot -i >"$wine_dir/wineboot.log" 2>&1
-  "$WINESERVER" -w
   for font in tahoma.ttf tahomabd.ttf ms_sans_serif.ttf; do
     cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
   done
@@ -120,6 +119,9 @@ if [ ! -f "$WINEPREFIX/.kv-ready" ]; then
   # hides or closes a window (there is no window manager under Xvfb).
   "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  # The desktop process wineboot started may stay up for ever: stop the
+  # server (it saves the registry as it goes) rather than wait for it.
+  "$WINESERVER" -k 2>/dev/null || true
   "$WINESERVER" -w
   touch "$WINEPREFIX/.kv-ready"
   echo "wine prefix: $((SECONDS - start)) s"
