@@ -7,6 +7,7 @@
 
 #include "Handle.h"
 #include "LauncherFixture.h"
+#include "LoopbackPorts.h"
 #include "ModuleCache.h"
 
 using namespace Tesmar::Kavrilone;
@@ -18,19 +19,6 @@ std::string ManifestWith(const std::string& robotAttributes, const std::string& 
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Manifest><Robot" + robotAttributes + "><File"
         + fileAttributes + "/></Robot></Manifest>";
-}
-
-int FreePort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int length = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(s);
-    return ntohs(address.sin_port);
 }
 
 } // namespace
@@ -78,7 +66,7 @@ TEST_F(LauncherTest, LockedAfterTheLastAttempt)
 
 TEST_F(LauncherTest, RefusedConnectionCannotConnect)
 {
-    const AttemptOutcome outcome = Attempt(WideString(L"127.0.0.1"), FreePort());
+    const AttemptOutcome outcome = Attempt(WideString(L"127.0.0.1"), UnusedLoopbackPort());
     EXPECT_EQ("1/-1", outcome.Error());
 }
 
@@ -285,7 +273,7 @@ TEST_F(LauncherTest, LocalModuleOption)
         {L"NoSuchModule.dll", false, "3/-1", false},
     };
     // Nothing is fetched with -module: no recorder listens at this port.
-    const int port = FreePort();
+    const int port = UnusedLoopbackPort();
     for (const Case& c : cases) {
         const AttemptOutcome outcome = Attempt(WideString(L"127.0.0.1"), port, L"1234", WideString(L"delay=0"),
                                                WideString(BinaryFile(c.module).c_str()));

@@ -12,6 +12,7 @@
 #include "CancelSignal.h"
 #include "FileIo.h"
 #include "Md5Digest.h"
+#include "LoopbackPorts.h"
 #include "RecorderSim.h"
 #include "TempFolder.h"
 #include "WinsockSession.h"
@@ -200,15 +201,7 @@ TEST_F(HttpClientTest, AnswersGiveTheResultsOfTheFailureTable)
 
 TEST_F(HttpClientTest, UnreachableRecorderIsNotConnected)
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int size = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    const int refusedPort = ntohs(address.sin_port);
+    const int refusedPort = UnusedLoopbackPort();
     const WideString unresolvable = WideString(std::string(70, 'n').c_str()).Concat(L".invalid");
 
     struct Target {

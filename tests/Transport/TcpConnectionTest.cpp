@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "CancelSignal.h"
+#include "LoopbackPorts.h"
 #include "RecorderSim.h"
 #include "WinsockSession.h"
 
@@ -16,20 +17,6 @@ namespace {
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// A port on 127.0.0.1 where nothing listens: bound once, then released.
-int UnusedPort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int size = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
 }
 
 bool SendAll(TcpConnection& connection, const std::string& bytes)
@@ -98,7 +85,7 @@ TEST_F(TcpConnectionTest, RefusedPortFailsPromptly)
 {
     TcpConnection connection;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(connection.Connect(L"127.0.0.1", UnusedPort()));
+    EXPECT_FALSE(connection.Connect(L"127.0.0.1", UnusedLoopbackPort()));
     EXPECT_LT(Seconds(start), 1.0);
     connection.Close();
     EXPECT_FALSE(connection.IsOpen());
