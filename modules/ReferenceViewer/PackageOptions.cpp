@@ -36,8 +36,13 @@ PackageOptions PackageOptions::Parse(const std::wstring& text)
             options.delayMs = _wtoi(value.c_str());
         else if (key == L"language")
             options.language = value;
-        else if (key == L"ready")
+        else if (key == L"ready") {
             options.announceReady = value != L"0";
+            options.announceFromOwnThread = value == L"thread";
+        } else if (key == L"windowCalls")
+            options.synchronousWindowCalls = value == L"sync";
+        else if (key == L"quitDelay")
+            options.quitDelayMs = _wtoi(value.c_str());
         else if (key == L"quit")
             options.quitStatus = ToUtf8(value);
         else if (key == L"name")

@@ -60,7 +60,9 @@ public:
         if (parent && IsWindow(parent))
             window_.Create(parent, name_, shown_.load());
 
-        if (options_.announceReady)
+        if (options_.announceFromOwnThread)
+            AnnounceFromOwnThread(callback);
+        else if (options_.announceReady)
             callback->OnModuleReady(options_.language.c_str());
 
         // Pump the window's messages until Quit, or until the delay is over.
@@ -83,17 +85,19 @@ public:
                 DispatchMessageW(&message);
             }
         }
-        window_.Destroy();
+        // A window kept for synchronous calls goes at Release, on this thread.
+        if (!options_.synchronousWindowCalls)
+            window_.Destroy();
         return options_.result;
     }
 
     void Show(bool show) override
     {
         shown_.store(show);
-        window_.Show(show);
+        window_.Show(show, options_.synchronousWindowCalls);
     }
 
-    void OnSize() override { window_.Fit(); }
+    void OnSize() override { window_.Fit(options_.synchronousWindowCalls); }
 
     void Quit() override { SetEvent(quitEvent_); }
 
@@ -106,6 +110,7 @@ public:
             if (!MakeHostNameAnswer(reply))
                 return false;
         } else if (Contains(requestLength, request, "<AppQuitStatus")) {
+            Sleep(static_cast<DWORD>(options_.quitDelayMs > 0 ? options_.quitDelayMs : 0));
             reply = options_.quitStatus;
         } else {
             return false;
@@ -129,6 +134,34 @@ public:
     void Release() override { delete this; }
 
 private:
+    struct Announcement {
+        TesmarRobotCallback* callback;
+        const wchar_t* language;
+    };
+
+    static DWORD WINAPI Announce(void* argument)
+    {
+        auto* what = static_cast<Announcement*>(argument);
+        what->callback->OnModuleReady(what->language);
+        return 0;
+    }
+
+    // Waits for the announcing thread while handling this thread's messages,
+    // so the launcher may talk to the module's window meanwhile.
+    void AnnounceFromOwnThread(TesmarRobotCallback* callback)
+    {
+        Announcement announcement{callback, options_.language.c_str()};
+        HANDLE thread = CreateThread(nullptr, 0, &ViewerRobot::Announce, &announcement, 0, nullptr);
+        if (!thread)
+            return;
+        while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+        }
+        CloseHandle(thread);
+    }
+
     ~ViewerRobot()
     {
         window_.Destroy();

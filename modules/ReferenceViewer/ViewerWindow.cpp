@@ -75,17 +75,25 @@ void ViewerWindow::Destroy()
         DestroyWindow(window);
 }
 
-void ViewerWindow::Show(bool show)
+void ViewerWindow::Show(bool show, bool wait)
 {
     HWND window = window_.load();
-    if (window)
+    if (!window)
+        return;
+    if (wait)
+        ShowWindow(window, show ? SW_SHOW : SW_HIDE);
+    else
         ShowWindowAsync(window, show ? SW_SHOW : SW_HIDE);
 }
 
-void ViewerWindow::Fit()
+void ViewerWindow::Fit(bool wait)
 {
     HWND window = window_.load();
-    if (window)
+    if (!window)
+        return;
+    if (wait)
+        SendMessageW(window, kFitMessage, 0, 0);
+    else
         PostMessageW(window, kFitMessage, 0, 0);
 }
 

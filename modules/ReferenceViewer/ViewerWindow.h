@@ -19,9 +19,12 @@ public:
     // Creates the window over the parent's client area.
     bool Create(HWND parent, const std::wstring& name, bool visible);
     void Destroy();
-    void Show(bool show);
+    // Both post their work to the window's thread and return at once; with
+    // wait they act on the window directly, which from another thread sends
+    // it a message and waits for its thread to handle it.
+    void Show(bool show, bool wait = false);
     // Fits the window to the parent's client area again.
-    void Fit();
+    void Fit(bool wait = false);
     HWND Handle() const { return window_.load(); }
 
 private:

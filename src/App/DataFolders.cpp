@@ -19,8 +19,12 @@ WideString ShellFolder(int csidl)
     return WideString(path);
 }
 
+// Empty when the parent is: a folder is never made relative to the
+// current directory.
 WideString MadeFolder(const WideString& parent, const wchar_t* name)
 {
+    if (parent.IsEmpty())
+        return WideString();
     WideString folder = JoinPath(parent, WideString(name));
     CreateDirectoryW(folder.Text(), nullptr);
     return folder;
@@ -49,7 +53,8 @@ DataFolders DataFolders::Create(const WideString& productName, const WideString&
     }
     folders.record = MadeFolder(folders.documents, L"Record");
     folders.snapshot = MadeFolder(folders.documents, L"Snapshot");
-    folders.preferenceFile = JoinPath(folders.preference, preferenceFileName);
+    folders.preferenceFile = folders.preference.IsEmpty() ? WideString()
+                                                          : JoinPath(folders.preference, preferenceFileName);
     return folders;
 }
 

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "ComApartment.h"
 #include "FileIo.h"
 #include "HttpClient.h"
 #include "ModuleCache.h"
@@ -45,6 +46,12 @@ bool IsCallbackFeature(int32_t feature)
     default:
         return false;
     }
+}
+
+bool IsFullPath(const WideString& path)
+{
+    const wchar_t* text = path.Text();
+    return (text[0] != L'\0' && text[1] == L':' && text[2] == L'\\') || (text[0] == L'\\' && text[1] == L'\\');
 }
 
 // atoi of a body that may not be terminated inside its block.
@@ -118,7 +125,10 @@ void Robot::ReportError(LaunchError& error)
 {
     for (const auto& registration : errorHandlers_)
         registration.handler(registration.context, this, &error);
-    SetStopRequested(error.handled);
+    // A handled error ends the loop. An unhandled one leaves the flag as it
+    // is: it must not undo a stop that Close already asked for.
+    if (error.handled)
+        SetStopRequested(true);
 }
 
 void Robot::EndAttempt()
@@ -237,7 +247,9 @@ DynamicLibrary Robot::LoadCachedOrDownloaded(const ManifestFile& file, int32_t& 
     DynamicLibrary library;
     WideString folder;
     env_->GetFolder(folder, FolderModule);
-    const WideString path = JoinPath(folder, ModuleCacheName(file));
+    // Only a full path: a relative one would be checked in one folder and
+    // loaded from wherever the DLL search finds that name first.
+    const WideString path = IsFullPath(folder) ? JoinPath(folder, ModuleCacheName(file)) : WideString();
     if (path.IsEmpty()) {
         LaunchError error(LaunchUnsupported);
         ReportError(error);
@@ -293,17 +305,25 @@ bool Robot::RunModule(DynamicLibrary& library)
     }
 
     // Forgotten before it is released, so the main thread never calls a
-    // released module.
-    {
-        std::lock_guard<std::mutex> lock(moduleMutex_);
-        module_.store(nullptr);
+    // released module. The main thread may hold the lock while its call
+    // waits on a window of this thread (a module's ShowWindow, say): handle
+    // such sent messages while waiting, or both threads would wait for ever.
+    while (!moduleMutex_.try_lock()) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_SENDMESSAGE, 0);
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
+    module_.store(nullptr);
+    moduleMutex_.unlock();
     module->Release();
     return result == 0;
 }
 
 void Robot::OnModuleReady(const wchar_t* language)
 {
+    // The module may call from a thread of its own, where COM (which the
+    // XML requests need) may not be started yet.
+    ComApartment apartment;
     {
         std::lock_guard<std::mutex> lock(reportedMutex_);
         moduleLanguage_ = language;

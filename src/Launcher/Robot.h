@@ -73,8 +73,8 @@ public:
     // One run of a loaded module: create, show, Run, quit status, Release.
     // True when Run returned 0.
     bool RunModule(DynamicLibrary& library);
-    // Calls the error handlers in order, then sets the worker's stop flag to
-    // whether one of them took the error.
+    // Calls the error handlers in order; when one of them took the error,
+    // raises the worker's stop flag.
     void ReportError(LaunchError& error);
     // Calls the attempt-end handlers.
     void EndAttempt();

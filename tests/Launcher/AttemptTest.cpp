@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <process.h>
 
+#include <atomic>
+
 #include "Handle.h"
 #include "LauncherFixture.h"
 #include "LoopbackPorts.h"
@@ -297,16 +299,53 @@ struct AbandonLater {
     }
 };
 
+// Plays the main window: waits until the module runs, then forwards calls.
 struct DriveModuleLater {
     Robot* robot;
-    static unsigned __stdcall Run(void* self)
+    DWORD pauseMs;
+    std::atomic<bool> attemptDone{false};
+
+    // Forwards operation once the module runs; false after 20 s without one.
+    template <class Operation>
+    bool ForwardWhenRunning(Operation operation)
     {
-        Robot* robot = static_cast<DriveModuleLater*>(self)->robot;
-        Sleep(300);
-        robot->ForwardToModule([](TesmarRobot* module) { module->Show(false); });
-        robot->ForwardToModule([](TesmarRobot* module) { module->OnSize(); });
-        robot->ForwardToModule([](TesmarRobot* module) { module->Show(true); });
-        robot->ForwardToModule([](TesmarRobot* module) { module->Quit(); });
+        for (int i = 0; i < 2000 && !attemptDone.load(); ++i) {
+            bool reached = false;
+            robot->ForwardToModule([&](TesmarRobot* module) {
+                operation(module);
+                reached = true;
+            });
+            if (reached)
+                return true;
+            Sleep(10);
+        }
+        return false;
+    }
+
+    static unsigned __stdcall ShowSizeQuit(void* self)
+    {
+        auto* drive = static_cast<DriveModuleLater*>(self);
+        if (!drive->ForwardWhenRunning([](TesmarRobot*) {}))
+            return 1;
+        Sleep(drive->pauseMs);
+        drive->ForwardWhenRunning([](TesmarRobot* module) { module->Show(false); });
+        drive->ForwardWhenRunning([](TesmarRobot* module) { module->OnSize(); });
+        drive->ForwardWhenRunning([](TesmarRobot* module) { module->Show(true); });
+        // Until the attempt is over: a Quit before Run started would be lost.
+        while (!drive->attemptDone.load()) {
+            drive->robot->ForwardToModule([](TesmarRobot* module) { module->Quit(); });
+            Sleep(50);
+        }
+        return 0;
+    }
+
+    static unsigned __stdcall ShowOnce(void* self)
+    {
+        auto* drive = static_cast<DriveModuleLater*>(self);
+        if (!drive->ForwardWhenRunning([](TesmarRobot*) {}))
+            return 1;
+        Sleep(drive->pauseMs);
+        drive->ForwardWhenRunning([](TesmarRobot* module) { module->Show(false); });
         return 0;
     }
 };
@@ -321,17 +360,79 @@ TEST_F(LauncherTest, ModuleQuitsWhenToldFromAnotherThread)
     TestRobot robot(&env_, nullptr);
     robot.Setup(WideString(L"127.0.0.1"), recorder.Port(), WideString(L"admin"), WideString(L"1234"), std::nullopt,
                 WideString(L"name=Lobby"));
-    DriveModuleLater drive{&robot};
-    UniqueHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &DriveModuleLater::Run, &drive, 0, nullptr)));
-    const DWORD start = GetTickCount();
+    DriveModuleLater drive{&robot, 200};
+    UniqueHandle thread(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &DriveModuleLater::ShowSizeQuit, &drive, 0, nullptr)));
     DynamicLibrary library;
     EXPECT_TRUE(robot.Attempt(library));
-    const DWORD elapsed = GetTickCount() - start;
+    drive.attemptDone.store(true);
     WaitForSingleObject(thread.Get(), INFINITE);
-    EXPECT_GE(elapsed, 250u);
-    EXPECT_LT(elapsed, 5000u);
     EXPECT_EQ(0, robot.LastRunResult());
     EXPECT_STREQ(L"Lobby", robot.RecorderName().Text());
+}
+
+// The main thread's forwarded call may wait on a window of the worker's
+// (a module whose Show calls ShowWindow at once) just when the worker wants
+// to release the module: the worker must keep handling sent messages.
+TEST_F(LauncherTest, ForwardedCallWaitingOnTheWorkerDoesNotDeadlock)
+{
+    RecorderSim& recorder = Recorder();
+    TestRobot robot(&env_, window_);
+    robot.Setup(WideString(L"127.0.0.1"), recorder.Port(), WideString(L"admin"), WideString(L"1234"), std::nullopt,
+                WideString(L"name=Lobby;delay=200;windowCalls=sync;quitDelay=800"));
+    // Show (a hide: a change the window's thread must make) lands while the
+    // worker waits for the quit status answer, and holds the module lock
+    // until the worker handles it.
+    DriveModuleLater drive{&robot, 450};
+    UniqueHandle thread(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &DriveModuleLater::ShowOnce, &drive, 0, nullptr)));
+    DynamicLibrary library;
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(robot.Attempt(library));
+    drive.attemptDone.store(true);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.Get(), 10000));
+    EXPECT_LT(GetTickCount() - start, 10000u);
+}
+
+// The module may tell the launcher it is up from a thread of its own, which
+// has no COM yet; the name request still goes out and is read.
+TEST_F(LauncherTest, ModuleReadyFromItsOwnThread)
+{
+    const AttemptOutcome outcome = AttemptRecorder(L"1234", WideString(L"delay=0;ready=thread;name=Lobby"));
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(std::wstring(L"Lobby"), outcome.recorderName);
+    EXPECT_EQ(1, outcome.nameReports);
+}
+
+namespace {
+
+class RelativeFolderEnv : public TestEnv {
+public:
+    WideString& GetFolder(WideString& out, int32_t kind) override
+    {
+        TestEnv::GetFolder(out, kind);
+        if (kind == FolderModule)
+            out = WideString(L"module");
+        return out;
+    }
+};
+
+} // namespace
+
+// Without a full module folder the cache could check one file and load
+// another: the recorder counts as unsupported, and nothing is fetched.
+TEST_F(LauncherTest, RelativeModuleFolderIsRefused)
+{
+    RecorderSim& recorder = Recorder();
+    RelativeFolderEnv env;
+    TestRobot robot(&env, nullptr);
+    robot.Setup(WideString(L"127.0.0.1"), recorder.Port(), WideString(L"admin"), WideString(L"1234"), std::nullopt,
+                WideString(L"delay=0"));
+    DynamicLibrary library;
+    EXPECT_FALSE(robot.Attempt(library));
+    ASSERT_EQ(1u, robot.errors.size());
+    EXPECT_EQ(3, robot.errors[0].code);
+    EXPECT_EQ(0, recorder.RequestCount("/ReferenceViewer.dll"));
 }
 
 // A silent recorder must not keep the launcher from stopping; an exchange

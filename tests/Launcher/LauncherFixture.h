@@ -191,6 +191,7 @@ protected:
 
     TestEnv env_;
     TempFolder served_;
+    HWND window_ = nullptr;
 
 private:
     static HWND CreateHostWindow()
@@ -207,6 +208,5 @@ private:
 
     ComApartment com_;
     WinsockSession winsock_;
-    HWND window_ = nullptr;
     std::unique_ptr<RecorderSim> sim_;
 };
