@@ -45,7 +45,8 @@ echo "$uid 127.0.0.1 $port" > "$work/tunnel-kit-sim.txt"
   run manifest 127.0.0.1 "$port" admin 1234 || exit 1
   run attempt 127.0.0.1 "$port" admin 1234 --seconds "$seconds" \
     --screenshot "$(winpath "$work/attempt.png")" || exit 1
-  TUNNEL_KIT_SIM_MAP=$(winpath "$work/tunnel-kit-sim.txt") run attempt "$uid" 80 admin 1234 --seconds 2 || exit 1
+  TUNNEL_KIT_SIM_MAP=$(winpath "$work/tunnel-kit-sim.txt") run attempt "$uid" 80 admin 1234 --seconds 2 \
+    --tunnel-kit "$(winpath "$bin/tunnel-kit-sim/P2PTunnelAPIs.dll")" || exit 1
   run attempt 127.0.0.1 "$port" admin wrong --seconds 1
   echo "(a wrong password: LaunchError code 4 with the attempts left, as the recorder counts them)"
 ' demo "$build/bin" "$work" "$port" "$uid" "${DEMO_SECONDS:-6}"

@@ -3,9 +3,14 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
+#include "DynamicLibrary.h"
 #include "FileIo.h"
 #include "VersionResource.h"
 #include "WorkerThread.h"
@@ -19,6 +24,9 @@ using KitStopPortMappingFunction = int (*)(int index);
 using KitDisconnectFunction = int (*)(int connection);
 }
 
+// The kit is bound once per process and never unloaded: such kits start
+// threads of their own when initialised and accept one initialisation per
+// process, while launchers (and their tunnel adapters) come and go.
 struct TunnelAgent::KitFunctions {
     KitInitializeFunction initialize;
     KitConnectFunction connect;
@@ -26,6 +34,7 @@ struct TunnelAgent::KitFunctions {
     KitPortMappingFunction portMapping;
     KitStopPortMappingFunction stopPortMapping;
     KitDisconnectFunction disconnect;
+    std::atomic<bool> initialized{false};
 };
 
 namespace {
@@ -59,7 +68,6 @@ TunnelAgent::~TunnelAgent()
 {
     if (connection_ >= 0 || localPort_ > 0)
         CloseTunnel();
-    delete functions_;
 }
 
 bool TunnelAgent::IsDeviceUid(const char* uid)
@@ -71,22 +79,35 @@ bool TunnelAgent::BindKit()
 {
     if (functions_)
         return true;
-    if (!kit_.Load(kitPath_.Text()))
+    static std::mutex mutex;
+    static std::map<std::wstring, KitFunctions*> bound;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = bound.find(kitPath_.Text());
+    if (found != bound.end()) {
+        functions_ = found->second;
+        return true;
+    }
+    DynamicLibrary kit;
+    if (!kit.Load(kitPath_.Text()))
         return false;
-    KitFunctions found = {
-        kit_.Find<KitInitializeFunction>("P2PTunnelAgent_Initialize"),
-        kit_.Find<KitConnectFunction>("P2PTunnelAgent_Connect"),
-        kit_.Find<KitSetBufferSizeFunction>("P2PTunnel_SetBufSize"),
-        kit_.Find<KitPortMappingFunction>("P2PTunnelAgent_PortMapping"),
-        kit_.Find<KitStopPortMappingFunction>("P2PTunnelAgent_StopPortMapping"),
-        kit_.Find<KitDisconnectFunction>("P2PTunnelAgent_Disconnect"),
+    auto* functions = new KitFunctions{
+        kit.Find<KitInitializeFunction>("P2PTunnelAgent_Initialize"),
+        kit.Find<KitConnectFunction>("P2PTunnelAgent_Connect"),
+        kit.Find<KitSetBufferSizeFunction>("P2PTunnel_SetBufSize"),
+        kit.Find<KitPortMappingFunction>("P2PTunnelAgent_PortMapping"),
+        kit.Find<KitStopPortMappingFunction>("P2PTunnelAgent_StopPortMapping"),
+        kit.Find<KitDisconnectFunction>("P2PTunnelAgent_Disconnect"),
     };
-    if (!found.initialize || !found.connect || !found.setBufferSize || !found.portMapping || !found.stopPortMapping
-        || !found.disconnect) {
-        kit_.Free();
+    if (!functions->initialize || !functions->connect || !functions->setBufferSize || !functions->portMapping
+        || !functions->stopPortMapping || !functions->disconnect) {
+        delete functions;
         return false;
     }
-    functions_ = new KitFunctions(found);
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, kitPath_.Text(), &pinned);
+    kit.Release();
+    bound[kitPath_.Text()] = functions;
+    functions_ = functions;
     return true;
 }
 
@@ -103,15 +124,22 @@ void TunnelAgent::ReleaseHeld()
 
 int TunnelAgent::OpenTunnel(const char* uid, int remotePort)
 {
-    if (kitState_ != 0 && BindKit() && functions_->initialize(1, 1) == 0)
-        kitState_ = 0;
+    if (kitState_ != 0 && BindKit()) {
+        static std::mutex initializing;
+        std::lock_guard<std::mutex> lock(initializing);
+        if (!functions_->initialized.load() && functions_->initialize(1, 1) == 0)
+            functions_->initialized.store(true);
+        if (functions_->initialized.load())
+            kitState_ = 0;
+    }
 
     ReleaseHeld();
     SleepMilliseconds(kKitPauseMs);
 
     if (!IsDeviceUid(uid))
         return 0;
-    if (kitState_ != 0)
+    // Without the kit nothing can connect.
+    if (!functions_)
         return -1;
 
     int deviceError = 0;

@@ -6,7 +6,6 @@
 //
 // Both operations block and run on the launcher's worker thread.
 
-#include "DynamicLibrary.h"
 #include "WideString.h"
 
 // The kit's DLL, looked for beside the program.
@@ -42,7 +41,7 @@ private:
     void ReleaseHeld();
 
     WideString kitPath_;
-    DynamicLibrary kit_;
+    // Shared by every adapter of the process; see KitFunctions.
     KitFunctions* functions_ = nullptr;
     int kitState_ = -1;
     int connection_ = -1;

@@ -1,7 +1,7 @@
 // kvdiag brief <host> <port>
 // kvdiag manifest <host> <port> <user> <password> [--data FOLDER]
 // kvdiag attempt <host> <port> <user> <password> [--module PATH] [--package TEXT]
-//                [--seconds N] [--data FOLDER] [--screenshot FILE]
+//                [--seconds N] [--data FOLDER] [--screenshot FILE] [--tunnel-kit DLL]
 
 #include <windows.h>
 #include <process.h>
@@ -130,7 +130,10 @@ int RunAttempt(const WideStringList& args)
     const DiagOptions options(args, 4);
     if (args.size() < 4 || !options.IsValid())
         return Fail(L"usage: kvdiag attempt <host> <port> <user> <password> [--module PATH] [--package TEXT] "
-                    L"[--seconds N] [--data FOLDER] [--screenshot FILE.png]");
+                    L"[--seconds N] [--data FOLDER] [--screenshot FILE.png] [--tunnel-kit DLL]");
+    const int seconds = options.Has(L"--seconds") ? options.Get(L"--seconds").ToInt() : 5;
+    if (seconds < 1 || seconds > 3600)
+        return Fail(L"--seconds takes a whole number from 1 to 3600");
     WinsockSession winsock;
     DiagEnv env(options.Get(L"--data"));
     HWND window = CreatePlainWindow(L"kvdiag attempt");
@@ -144,9 +147,9 @@ int RunAttempt(const WideStringList& args)
     if (options.Has(L"--package"))
         package = options.Get(L"--package");
     robot.Setup(args[0], args[1].ToInt(), args[2], args[3], modulePath, package);
+    robot.SetTunnelKitPath(options.Get(L"--tunnel-kit"));
 
-    QuitTimer timer{&robot, window, (options.Has(L"--seconds") ? options.Get(L"--seconds").ToInt() : 5) * 1000,
-                    options.Get(L"--screenshot")};
+    QuitTimer timer{&robot, window, seconds * 1000, options.Get(L"--screenshot")};
     UniqueHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &QuitTimer::Run, &timer, 0, nullptr)));
     DynamicLibrary library;
     const bool ok = robot.Attempt(library);
