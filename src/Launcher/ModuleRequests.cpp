@@ -5,6 +5,7 @@
 
 #include "Base64.h"
 #include "XDocument.h"
+#include "XmlCharacters.h"
 
 namespace Tesmar::Kavrilone {
 
@@ -44,7 +45,8 @@ WideString DecodeBase64Utf16(const WideString& text)
         return WideString();
     std::wstring utf16(static_cast<size_t>(units), L'\0');
     memcpy(&utf16[0], bytes.Bytes(), static_cast<size_t>(units) * 2);
-    return WideString(utf16.c_str());
+    // The name is kept in the history file later: nothing it could not hold.
+    return WithoutNonXmlCharacters(WideString(utf16.c_str()));
 }
 
 bool IsReloginAnswer(const uint8_t* answer, int32_t length)

@@ -20,7 +20,9 @@ bool BuildModuleRequest(const wchar_t* requestName, ByteBuffer& request);
 // / Name holding Base64 of UTF-16LE text. Empty for any other answer.
 WideString ParseHostNameAnswer(const uint8_t* answer, int32_t length);
 
-// Base64 text whose bytes are UTF-16LE text (recorder and module names).
+// Base64 text whose bytes are UTF-16LE text (recorder and module names),
+// without characters an XML document may not hold (controls, unpaired
+// surrogates), since the name is stored in the history file.
 WideString DecodeBase64Utf16(const WideString& text);
 
 // True when an AppQuitStatus answer is exactly the seven bytes "relogin".

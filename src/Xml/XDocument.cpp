@@ -17,6 +17,7 @@
 #include "ComPtr.h"
 #include "FileIo.h"
 #include "StructuredStorageStream.h"
+#include "XmlCharacters.h"
 #include "XmlInputGuard.h"
 
 namespace Tesmar {
@@ -540,6 +541,10 @@ public:
         append(L"version", declaration.version);
         append(L"encoding", declaration.encoding);
         append(L"standalone", declaration.standalone);
+        // MSXML writes characters no document may hold and reports success;
+        // what it wrote could not be read back, so nothing is written.
+        if (!IsXmlText(text))
+            return false;
         ComPtr<IXMLDOMProcessingInstruction> instruction;
         if (FAILED(document_->createProcessingInstruction(Bstr(L"xml").Get(), Bstr(text).Get(),
                                                           instruction.Receive()))
@@ -559,12 +564,16 @@ private:
         case NodeElement:
             return ConvertElement(static_cast<const XElement&>(node), parserParent, defaultInScope);
         case NodeText: {
+            if (!IsXmlText(static_cast<const XText&>(node).Value()))
+                return false;
             ComPtr<IXMLDOMText> text;
             return SUCCEEDED(document_->createTextNode(Bstr(static_cast<const XText&>(node).Value()).Get(),
                                                        text.Receive()))
                 && text && Append(parserParent, text.Get());
         }
         case NodeCData: {
+            if (!IsXmlText(static_cast<const XCData&>(node).Value()))
+                return false;
             ComPtr<IXMLDOMCDATASection> cdata;
             return SUCCEEDED(document_->createCDATASection(Bstr(static_cast<const XCData&>(node).Value()).Get(),
                                                            cdata.Receive()))
@@ -593,6 +602,8 @@ private:
     {
         bool prefixed = false;
         const WideString name = QualifiedName(tree, tree.Name(), &prefixed);
+        if (!IsXmlText(name))
+            return false;
         ComPtr<IXMLDOMElement> element;
         if (FAILED(document_->createElement(Bstr(name).Get(), element.Receive())) || !element)
             return false;
@@ -623,6 +634,8 @@ private:
 
     static bool SetAttribute(IXMLDOMElement* element, const WideString& name, const WideString& value)
     {
+        if (!IsXmlText(value))
+            return false;
         Bstr text(value);
         VARIANT argument;
         VariantInit(&argument);

@@ -79,6 +79,15 @@ bool IsWhiteSpace(int32_t unit)
     return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
 }
 
+// What may begin an element name: an ASCII letter, "_", ":" or any unit
+// beyond ASCII. Anything else after "<" is no start tag, whatever the
+// parser's decoder would make of it (in UTF-7, "<+ACE-" is "<!").
+bool IsNameStart(int32_t unit)
+{
+    return (unit >= 'A' && unit <= 'Z') || (unit >= 'a' && unit <= 'z') || unit == '_' || unit == ':'
+        || unit >= 0x80;
+}
+
 } // namespace
 
 bool HasPlainProlog(const uint8_t* bytes, int32_t count)
@@ -98,10 +107,9 @@ bool HasPlainProlog(const uint8_t* bytes, int32_t count)
             if (!reader.SkipPast("-->"))
                 return false;
         } else if (unit == '<') {
-            // "<!DOCTYPE", or any other markup declaration, which cannot
-            // stand in a prolog anyway; otherwise the root's start tag.
-            const int32_t next = reader.Peek(1);
-            return next != '!' && next != -1;
+            // The root's start tag. "<!DOCTYPE", or any other markup
+            // declaration (which cannot stand in a prolog anyway), is not.
+            return IsNameStart(reader.Peek(1));
         } else {
             return false;
         }

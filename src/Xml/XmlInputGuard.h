@@ -21,7 +21,8 @@ namespace Tesmar {
 // instructions, comments and white space before it. The prolog is read as
 // UTF-16 (little- or big-endian, by byte-order mark or by its first
 // character) or else as single bytes, which covers UTF-8 and every
-// encoding that keeps ASCII in place. False for a document type
+// encoding that keeps ASCII in place; the root's start tag must open with
+// a name character as those read it. False for a document type
 // declaration, for any other content before the root, for an unterminated
 // prolog construct and for bytes with no root at all.
 bool HasPlainProlog(const uint8_t* bytes, int32_t count);

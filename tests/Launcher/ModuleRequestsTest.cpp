@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Base64.h"
 #include "ComApartment.h"
 #include "XDocument.h"
 
@@ -58,6 +59,15 @@ TEST(ModuleRequestsTest, HostNameAnswers)
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.name, Parse(c.answer).Text()) << c.answer;
+}
+
+// The name goes into the history file later: characters a document may not
+// hold are dropped (here U+0001 and a lone high surrogate).
+TEST(ModuleRequestsTest, DecodedNamesHoldOnlyDocumentCharacters)
+{
+    const uint16_t units[] = {'L', 'o', 0x0001, 'b', 'b', 0xD800, 'y', 0x5927};
+    const WideString encoded = Base64Encode(units, sizeof(units));
+    EXPECT_STREQ(L"Lobby\u5927", DecodeBase64Utf16(encoded).Text());
 }
 
 TEST(ModuleRequestsTest, ReloginIsExactlySevenBytes)

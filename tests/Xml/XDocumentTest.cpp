@@ -373,6 +373,43 @@ TEST_F(XDocumentTest, FilesLoadAndSaveWhole)
     EXPECT_TRUE(damaged.Root()->Name().Equals(XName(L"Kept", L"")));
 }
 
+// Text a document may not hold (a control character, U+FFFF, half a
+// surrogate pair) would make the file unreadable: nothing is written, and
+// the file already there stays.
+TEST_F(XDocumentTest, CharactersNoDocumentMayHoldAreNotWritten)
+{
+    TempFolder folder;
+    const WideString path = folder.File(L"Kavrilone.xml");
+    XDocument good;
+    good.Add(new XElement(L"Preference"))->SetAttribute(L"Name", L"Lobby");
+    ASSERT_TRUE(good.SaveFile(path));
+
+    const wchar_t* const bad[] = {L"Lo\x01" L"bby", L"Lobby\xFFFF", L"Lo\xD800" L"bby", L"\xDC00"};
+    for (const wchar_t* value : bad) {
+        const std::string what = testing::PrintToString(std::wstring(value));
+        XDocument inAttribute;
+        inAttribute.Add(new XElement(L"Preference"))->SetAttribute(L"Name", value);
+        XDocument inText;
+        inText.Add(new XElement(L"Preference"))->Add(new XText(value));
+        XDocument inCData;
+        inCData.Add(new XElement(L"Preference"))->Add(new XCData(value));
+        for (const XDocument* document : {&inAttribute, &inText, &inCData}) {
+            ByteBuffer buffer;
+            EXPECT_FALSE(document->SaveBuffer(buffer)) << what;
+            EXPECT_FALSE(document->SaveFile(path)) << what;
+        }
+    }
+    XDocument kept;
+    ASSERT_TRUE(kept.LoadFile(path));
+    EXPECT_STREQ(L"Lobby", kept.Root()->Attribute(WideString(L"Name"))->Value().Text());
+
+    // Tabs, line ends and characters beyond the first plane are fine.
+    XDocument fine;
+    fine.Add(new XElement(L"Preference"))->SetAttribute(L"Name", L"a\tb\r\nc \xD83D\xDCF7");
+    ByteBuffer buffer;
+    EXPECT_TRUE(fine.SaveBuffer(buffer));
+}
+
 TEST_F(XDocumentTest, BadInputFailsCleanly)
 {
     struct Case {

@@ -192,6 +192,10 @@ TEST(XmlInputGuardTest, AcceptsOnlyPlainPrologs)
         {"lone less-than", "<", false},
         {"empty", "", false},
         {"four-byte encoding", std::string("\0\0\0<\0\0\0a\0\0\0/\0\0\0>", 16), false},
+        {"four-byte little-endian", std::string("<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 16), false},
+        // UTF-7 spells "<!" as "<+ACE-": a doctype the byte reading cannot see.
+        {"UTF-7 doctype", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><+ACE-DOCTYPE a><a/>", false},
+        {"root named with a non-ASCII letter", "<\xE9l\xE9ment/>", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.plain, HasPlainProlog(reinterpret_cast<const uint8_t*>(c.bytes.data()),
