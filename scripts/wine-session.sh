@@ -36,8 +36,10 @@ export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
 # once; one prefix serves one session at a time (the lock below).
 wine_dir=${KV_WINE_DIR:-$build/wine}
 mkdir -p "$wine_dir"
+# Only this script holds the lock: every child gets "8>&-", so a server or
+# display left behind by a killed session cannot keep the next one waiting.
 exec 8>"$wine_dir/.lock"
-flock 8
+flock -w 900 8 || { echo "wine-session: $wine_dir is in use by another session" >&2; exit 6; }
 export WINEPREFIX=$wine_dir/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -73,9 +75,9 @@ cleanup() {
 trap cleanup EXIT
 
 if [ $isolated -eq 1 ] || [ -z "${DISPLAY:-}" ]; then
-  exec 9< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x1024x24 2>"$wine_dir/xvfb.log")
-  read -r -t 20 display <&9 || { echo "wine-session: Xvfb did not start" >&2; exit 4; }
+  exec 9< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x1024x24 2>"$wine_dir/xvfb.log" 8>&-)
   xvfb_pid=$!
+  read -r -t 20 display <&9 || { echo "wine-session: Xvfb did not start" >&2; exit 4; }
   export DISPLAY=:$display
 fi
 
@@ -104,7 +106,7 @@ if [ ! -f "$WINEPREFIX/.kv-ready" ]; then
   start=$SECONDS
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  "$WINE" wineboot -i >"$wine_dir/wineboot.log" 2>&1
+  "$WINE" wineboot -i >"$wine_dir/wineboot.log" 2>&1 8>&-
   for font in tahoma.ttf tahomabd.ttf ms_sans_serif.ttf; do
     cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
   done
@@ -117,8 +119,8 @@ if [ ! -f "$WINEPREFIX/.kv-ready" ]; then
   done
   # Wine's virtual desktop: title bars, and no stall when another process
   # hides or closes a window (there is no window manager under Xvfb).
-  "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 8>&-
+  "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 8>&-
   # The desktop process wineboot started may stay up for ever: stop the
   # server (it saves the registry as it goes) rather than wait for it.
   "$WINESERVER" -k 2>/dev/null || true
@@ -127,13 +129,13 @@ if [ ! -f "$WINEPREFIX/.kv-ready" ]; then
   echo "wine prefix: $((SECONDS - start)) s"
 fi
 
-"$WINESERVER" -p
+"$WINESERVER" -p 8>&-
 # The first process starts Wine's services; later ones then start in ~50 ms.
 # Output goes to a file: a pipe inherited by the services would never close.
-"$WINE" cmd /c exit >"$wine_dir/prime.log" 2>&1 || true
+"$WINE" cmd /c exit >"$wine_dir/prime.log" 2>&1 8>&- || true
 
 status=0
-"$@" || status=$?
+"$@" 8>&- || status=$?
 
 leftovers=$(session_processes)
 if [ -n "$leftovers" ]; then

@@ -163,9 +163,15 @@ uint8_t* ByteBlock::Allocate(int32_t length)
 
 void ByteBlock::Assign(const void* bytes, int32_t length)
 {
-    Allocate(length);
+    // Copied before the old block goes, so a block may take its own bytes.
+    if (length < 0)
+        length = 0;
+    uint8_t* block = AllocateZeroed(static_cast<int64_t>(length) + 2);
     if (length > 0)
-        memcpy(bytes_, bytes, length);
+        memcpy(block, bytes, length);
+    delete[] bytes_;
+    bytes_ = block;
+    length_ = length;
 }
 
 void ByteBlock::Clear()

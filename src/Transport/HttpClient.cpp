@@ -87,6 +87,15 @@ bool IsSafeRequestText(const WideString& text)
         if (*c <= L' ' || *c == 0x7F)
             return false;
     }
+    // What goes out is the ANSI code-page form, and the conversion maps some
+    // characters to look-alikes ("best fit": a wide space may become a blank),
+    // so the bytes are checked too.
+    const NarrowString narrow = text.ToNarrow();
+    for (const char* c = narrow.Text(); *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte <= ' ' || byte == 0x7F)
+            return false;
+    }
     return true;
 }
 

@@ -75,6 +75,8 @@ bool ParseDecimalLength(const char* text, int32_t& valueOut)
         if (value > 0x7FFFFFFF)
             return false;
     }
+    while (*text == ' ' || *text == '\t')
+        ++text;
     if (*text != '\0')
         return false;
     valueOut = static_cast<int32_t>(value);

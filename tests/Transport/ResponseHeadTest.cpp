@@ -24,6 +24,8 @@ TEST(ResponseHeadTest, ParsesTheFieldsTheExchangeNeeds)
         {"HTTP/1.1 200 OK\r\ncontent-length: 7\r\n\r\n", true, 200, 7, false, -1, false},
         {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH:9\r\n\r\n", true, 200, 9, false, -1, false},
         {"HTTP/1.1 200 OK\r\nContent-Length:\t12\r\n\r\n", true, 200, 12, false, -1, false},
+        // Optional white space after the value, a tab included.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\t\r\n\r\n", true, 200, 5, false, -1, false},
         {"HTTP/1.1 200 OK\r\ntransfer-encoding: Chunked\r\nContent-Length: 5\r\n\r\n", true, 200, 5, true, -1, false},
         // Only the first word of a value counts.
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", true, 200, 0, false, -1, false},

@@ -86,7 +86,9 @@ TEST_F(TcpConnectionTest, RefusedPortFailsPromptly)
     TcpConnection connection;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(connection.Connect(L"127.0.0.1", UnusedLoopbackPort()));
-    EXPECT_LT(Seconds(start), 1.0);
+    // Windows retries a refused connect for up to about two seconds; Wine
+    // fails at once.
+    EXPECT_LT(Seconds(start), 3.0);
     connection.Close();
     EXPECT_FALSE(connection.IsOpen());
 }
