@@ -168,6 +168,29 @@ int wmain(int argc, wchar_t** argv)
         cached.push_back(sample);
     }
 
+    // The anchor: what the platform itself needs for the cached attempt's
+    // unavoidable local work, the check of the cached file and loading and
+    // freeing it, measured on the same file in the same run.
+    ManifestFile cachedEntry;
+    cachedEntry.md5 = Md5Digest::Hex(module.data(), kModuleSize);
+    WIN32_FIND_DATAW cachedData;
+    HANDLE cachedFind = FindFirstFileW((std::wstring(cacheFolder.Text()) + L"\\BenchViewer.dll*").c_str(), &cachedData);
+    if (cachedFind == INVALID_HANDLE_VALUE)
+        return 1;
+    FindClose(cachedFind);
+    const WideString cachedPath = JoinPath(cacheFolder, WideString(cachedData.cFileName));
+    std::vector<double> floors;
+    for (int i = 0; i < 9; ++i) {
+        const double start = Now();
+        if (!PassesModuleCheck(cachedPath, cachedEntry))
+            return 1;
+        DynamicLibrary library;
+        if (!library.Load(cachedPath.Text()))
+            return 1;
+        library.Free();
+        floors.push_back(Now() - start);
+    }
+
     std::vector<double> md5Rates;
     for (int i = 0; i < 5; ++i) {
         const double start = Now();
@@ -181,6 +204,9 @@ int wmain(int argc, wchar_t** argv)
     printf("%-44s %12s %15s %15s\n", "attempt", "total", "HTTP exchanges", "the rest");
     const double cachedRest = Report("cached module (manifest, check, load, run)", cached);
     Report("cold cache (8 MiB download and check)", cold);
+    const double floor = Median(floors);
+    printf("anchor: check and load of the cached file alone: %.1f ms; the cached attempt outside its exchanges is "
+           "%.2f times that\n", floor, cachedRest / floor);
     printf("cached attempt outside its exchanges: %.1f ms (goal: within 50 ms): %s\n", cachedRest,
            cachedRest <= 50.0 ? "met" : "NOT met");
     printf("md5.module: %s\n", RecorderSim::UnixPath(modulePath).c_str());
