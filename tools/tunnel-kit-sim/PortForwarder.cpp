@@ -82,23 +82,47 @@ SOCKET PortForwarder::ConnectTarget() const
     const std::string service = std::to_string(targetPort_);
     if (getaddrinfo(targetHost_.c_str(), service.c_str(), &hints, &found) != 0 || !found)
         return INVALID_SOCKET;
+    // Connected without blocking, for at most five seconds: Stop waits for
+    // this thread, and an unreachable target would hold it for minutes.
     SOCKET target = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (target != INVALID_SOCKET && connect(target, found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0) {
-        closesocket(target);
-        target = INVALID_SOCKET;
+    if (target == INVALID_SOCKET) {
+        freeaddrinfo(found);
+        return INVALID_SOCKET;
     }
+    u_long nonBlocking = 1;
+    ioctlsocket(target, FIONBIO, &nonBlocking);
+    bool connected = connect(target, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0;
     freeaddrinfo(found);
+    if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(target, &writable);
+        FD_SET(target, &failed);
+        timeval wait = {5, 0};
+        connected = select(0, nullptr, &writable, &failed, &wait) > 0 && FD_ISSET(target, &writable);
+    }
+    if (!connected) {
+        closesocket(target);
+        return INVALID_SOCKET;
+    }
+    u_long blocking = 0;
+    ioctlsocket(target, FIONBIO, &blocking);
     return target;
 }
 
 void PortForwarder::AcceptLoop()
 {
-    SOCKET listener;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        listener = listener_;
-    }
     for (;;) {
+        // Read again each time: once Stop has closed the listener, its
+        // handle value may already belong to another socket.
+        SOCKET listener;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_)
+                return;
+            listener = listener_;
+        }
         SOCKET client = accept(listener, nullptr, nullptr);
         if (client == INVALID_SOCKET)
             return;
