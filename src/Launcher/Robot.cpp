@@ -234,22 +234,23 @@ DynamicLibrary Robot::LoadModule(int32_t& entry)
     const ManifestFile& file = files.front();
     // Missing fields, or fields that would name a file outside the module
     // folder or another request, make the recorder unsupported.
-    if (!file.entry || ModuleCacheName(file).IsEmpty()) {
+    const WideString cacheName = ModuleCacheName(file);
+    if (!file.entry || cacheName.IsEmpty()) {
         LaunchError error(LaunchUnsupported);
         ReportError(error);
         return library;
     }
-    return LoadCachedOrDownloaded(file, entry);
+    return LoadCachedOrDownloaded(file, cacheName, entry);
 }
 
-DynamicLibrary Robot::LoadCachedOrDownloaded(const ManifestFile& file, int32_t& entry)
+DynamicLibrary Robot::LoadCachedOrDownloaded(const ManifestFile& file, const WideString& cacheName, int32_t& entry)
 {
     DynamicLibrary library;
     WideString folder;
     env_->GetFolder(folder, FolderModule);
     // Only a full path: a relative one would be checked in one folder and
     // loaded from wherever the DLL search finds that name first.
-    const WideString path = IsFullPath(folder) ? JoinPath(folder, ModuleCacheName(file)) : WideString();
+    const WideString path = IsFullPath(folder) ? JoinPath(folder, cacheName) : WideString();
     if (path.IsEmpty()) {
         LaunchError error(LaunchUnsupported);
         ReportError(error);

@@ -165,7 +165,7 @@ private:
     WideString EffectiveHost() const;
     int EffectivePort() const;
     bool FetchFromRecorder(const WideString& path, ByteBuffer& body, bool& connected, bool& authorised);
-    DynamicLibrary LoadCachedOrDownloaded(const ManifestFile& file, int32_t& entry);
+    DynamicLibrary LoadCachedOrDownloaded(const ManifestFile& file, const WideString& cacheName, int32_t& entry);
     void OnModuleReady(const wchar_t* language);
 
     IEnv* env_;
