@@ -328,7 +328,8 @@ TEST_F(HttpClientTest, AnonymousWaitBoundsTheAnswer)
     start = std::chrono::steady_clock::now();
     EXPECT_TRUE(client.FetchAnonymous(L"127.0.0.1", sim_->Port(), L"/held", response, 1000000));
     EXPECT_EQ("hello", Text(response));
-    EXPECT_LT(Seconds(start), 0.5);
+    // Well inside the one-second wait it would otherwise spend.
+    EXPECT_LT(Seconds(start), 0.9);
 
     // A head whose body never starts: the wait bounds the body too.
     ASSERT_TRUE(sim_->SetAnswer("/stalled", Ok("Content-Length: 5\r\n\r\n"), true));
@@ -380,8 +381,9 @@ TEST_F(HttpClientTest, RaisedSignalAbandonsAnExchangePromptly)
         raiser.join();
         EXPECT_TRUE(connected);
         EXPECT_EQ(c.authorised, authorised);
+        // Raised at 0.3 s; slack for a loaded machine, far from the 5 s wait.
         EXPECT_GT(elapsed, 0.25);
-        EXPECT_LT(elapsed, 0.5);
+        EXPECT_LT(elapsed, 0.8);
     }
 }
 

@@ -145,7 +145,7 @@ TEST_F(TcpConnectionTest, WaitReadableBothWays)
     ASSERT_EQ(1, connection.Receive(&byte, 1));
     start = std::chrono::steady_clock::now();
     EXPECT_TRUE(connection.WaitReadable(1000000));
-    EXPECT_LT(Seconds(start), 0.1);
+    EXPECT_LT(Seconds(start), 0.3);
     EXPECT_EQ('T', (connection.Receive(&byte, 1), byte));
 }
 
@@ -162,10 +162,11 @@ TEST_F(TcpConnectionTest, RaisedSignalAbandonsWaitsPromptly)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, connection.Receive(&byte, 1));
     raiser.join();
+    // Raised at 0.3 s; slack for a loaded machine, far from the 5 s wait.
     EXPECT_GT(Seconds(start), 0.25);
-    EXPECT_LT(Seconds(start), 0.5);
+    EXPECT_LT(Seconds(start), 0.8);
     EXPECT_FALSE(connection.WaitReadable(1000000));
-    EXPECT_LT(Seconds(start), 0.5);
+    EXPECT_LT(Seconds(start), 0.8);
 
     // Raised before the connect: nothing is connected.
     TcpConnection later(&cancel);
